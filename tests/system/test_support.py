@@ -23,6 +23,7 @@ SECRETS = {
     "SIP": "planted-sip-pw-4",
     "TR-069": "planted-acs-pw-5",
     "server": "planted-login-6",
+    "typed": "planted-in-a-process-7",
 }
 
 
@@ -103,6 +104,7 @@ def test_a_bundle_has_what_helps_and_no_password(chassis, support):
     with chassis.path(LOG).open("a") as log:
         log.write(f"what a developer has printed: <{SECRETS['SIP']}>, http://bob:{SECRETS['server']}@files.example.net/x\n")
     chassis.write("/app/crash/crash00.log", f"Signal 11\nstack: {SECRETS['PPPoE']}\n")
+    chassis.spawn("typing", "/usr/bin/python3", "-c", "import time; time.sleep(600)", "remote wifi 1 security-mode wpa2-psk share-key", SECRETS["typed"])
     members = support.members()
     for what, secret in SECRETS.items():
         assert holding(members, secret) == [], what
