@@ -99,6 +99,13 @@ def start_home(chassis):
             assert reply.result == 0, (command, reply)
 
 
+def memory_of(secret):
+    """As a crash report prints the stack of a process of 64 bits, and of one of 32."""
+    octets = secret.encode().ljust(20, b"\0")
+    return (f"0x7ffc0010: 00007f0000000081 {octets[7::-1].hex()} {octets[15:7:-1].hex()} 0000000000000000\n"
+            f"0xbffc0010: 10018000 {octets[:4].hex()} {octets[4:8].hex()} 00000000\n")  # fmt: skip
+
+
 def test_a_bundle_has_what_helps_and_no_password(chassis, support):
     start_home(chassis)
     saved = chassis.vty("write terminal", timeout=30)
@@ -107,7 +114,7 @@ def test_a_bundle_has_what_helps_and_no_password(chassis, support):
     write_table(chassis, "sRmWifiTable", [(1, 1, 1, 1, 1)], sRmWifiName="at-home", sRmWifiShareKey=SECRETS["Wi-Fi"])
     with chassis.path(LOG).open("a") as log:
         log.write(f"what a developer has printed: <{SECRETS['SIP']}>, http://bob:{SECRETS['server']}@files.example.net/x\n")
-    chassis.write("/app/crash/crash00.log", f"Signal 11\nstack: {SECRETS['PPPoE']}\n")
+    chassis.write("/app/crash/crash00.log", f"Signal 11\nstack: {SECRETS['PPPoE']}\n" + memory_of(SECRETS["PPPoE"]))
     chassis.spawn("typing", "/usr/bin/python3", "-c", "import time; time.sleep(600)", "remote wifi 1 security-mode wpa2-psk share-key", SECRETS["typed"])
     members = support.members()
     for what, secret in SECRETS.items():
@@ -120,6 +127,9 @@ def test_a_bundle_has_what_helps_and_no_password(chassis, support):
     assert "printed: <***>, http://***@files" in text["log/gpon.log"]
     assert "Gpon 6.1 starting" in text["log/last-hour.log"]
     assert "Signal 11\nstack: ***" in text["crash/crash00.log"]
+    shown = re.findall(r"^0x\w+: (.*)$", text["crash/crash00.log"], re.M)
+    assert [line.split()[1:3] for line in shown] == [["*" * 16] * 2, ["*" * 8] * 2]
+    assert [line.split()[0] for line in shown] == ["00007f0000000081", "10018000"]
     assert "6.1" in text["versions/gpon.txt"] and "libfrr" in text["versions/libraries.txt"]
     assert "vtysh_read" in text["figures/loop.txt"] and "1/1:1" in text["figures/onu-status.txt"]
     assert "heap" in text["figures/memory.txt"].lower() and "VmRSS" in text["process/status.txt"]
