@@ -335,6 +335,15 @@ def test_wrong_options_are_told(support):
     assert "Usage: gpon-support" in support("--help").stdout
 
 
+def test_a_log_with_a_hole_of_a_power_cut_is_taken(chassis, support):
+    """A file system may leave zeros where the last block of the log was to be."""
+    with chassis.path(LOG).open("ab") as log:
+        log.write(b"cut he" + b"\0" * 5000 + f"http://bob:{SECRETS['server']}@files.example.net/x\n".encode())
+    members = support.members()
+    assert b"\ncut he\nhttp://***@files.example.net/x\n" in members["log/gpon.log"]
+    assert holding(members, SECRETS["server"]) == []
+
+
 def test_of_a_huge_log_the_end_is_taken(chassis, support):
     old = "2026-11-22 03:00:00.000 notice/60 x: old\n"
     new = "2026-11-22 05:10:00.000 notice/60 x: new\n  and its second line\n"
