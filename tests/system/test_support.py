@@ -337,6 +337,7 @@ def test_wrong_options_are_told(support):
 
 def test_a_log_with_a_hole_of_a_power_cut_is_taken(chassis, support):
     """A file system may leave zeros where the last block of the log was to be."""
+    chassis.write(LOG, "2026-11-22 05:30:41.337 notice/60 x: before it\n")
     with chassis.path(LOG).open("ab") as log:
         log.write(b"cut he" + b"\0" * 5000 + f"http://bob:{SECRETS['server']}@files.example.net/x\n".encode())
     members = support.members()
